@@ -4,8 +4,11 @@
 #include <system_error>
 
 #include "cmdline.h"
+#include "draw.h"
 #include "platform.h"
 #include "screen.h"
+#include "text.h"
+#include "window.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +29,107 @@ struct gdiplusSession {
     gdiplusSession& operator=(const gdiplusSession&) = delete;
 };
 
+// GDI+'s built-in PNG encoder.
+constexpr guid pngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+
+const char* gdiplusStatusName(int32_t status) {
+    static const char* const names[] = {
+        "Ok", "GenericError", "InvalidParameter", "OutOfMemory", "ObjectBusy", "InsufficientBuffer",
+        "NotImplemented", "Win32Error", "WrongState", "Aborted", "FileNotFound", "ValueOverflow",
+        "AccessDenied", "UnknownImageFormat", "FontFamilyNotFound", "FontStyleNotFound", "NotTrueTypeFont",
+        "UnsupportedGdiplusVersion", "GdiplusNotInitialized", "PropertyNotFound", "PropertyNotSupported",
+        "ProfileNotFound",
+    };
+    return status >= 0 && status < int32_t(sizeof names / sizeof names[0]) ? names[status] : "unknown status";
+}
+
+// Seeds the store from the capture options. No window and no other task
+// exist yet; the lock is taken all the same so that the rule "every store
+// access holds uiMu" has no exception.
+void seedStore(const options& opts) {
+    {
+        std::lock_guard<std::mutex> lock(uiMu);
+        store.curState = opts.state;
+        if (opts.state == "done") {
+            store.statusText = "Orvenly was installed successfully.";
+        } else if (opts.state == "error") {
+            store.statusText = "The installation could not be completed.";
+        } else if (opts.state == "installing") {
+            store.statusText = "Copying files\xE2\x80\xA6";
+            store.progress = 45;
+        }
+    }
+    setButtons();
+    std::lock_guard<std::mutex> lock(uiMu);
+    store.hoverIdx = opts.hover;
+    if (opts.slidep >= 0) {  // false for NaN too: no transition
+        store.sliding = true;
+        store.slideT = opts.slidep;
+    }
+}
+
+// The headless capture. Returns the exit status.
+int runCapture(const options& opts) {
+    seedStore(opts);
+    std::string failure;
+    shot(opts.shot, &failure);
+    if (!failure.empty()) {
+        osWrite(2, "SHOT failed: could not write " + opts.shot + ": " + failure + "\n");
+        return 1;
+    }
+    osWrite(1, "SHOT written: " + opts.shot + "\n");
+    return 0;
+}
+
+void selftestReport(const windowRun& run) {
+    const int32_t paints = paintCount.load();
+    if (paints <= 0) {
+        osWrite(1, "SELFTEST: FAIL \xE2\x80\x94 the window never painted.\n");
+        osExit(1);
+    }
+    osWrite(1, "SELFTEST: PASS \xE2\x80\x94 native Win32 window rendered (" + std::to_string(paints) +
+                   " paints), no crash. icon big=" + (run.big ? "true" : "false") +
+                   " small=" + (run.small ? "true" : "false") + "\n");
+}
+
 }  // namespace
+
+bool savePNG(hGdiObj bitmap, const std::string& path, std::string* failure) {
+    gpImage image = 0;
+    const int32_t converted = sys.GdipCreateBitmapFromHBITMAP(bitmap, 0, &image);
+    if (image == 0) {
+        if (failure)
+            *failure = std::string("the frame could not be converted to an image (GDI+ ") +
+                       gdiplusStatusName(converted) + ")";
+        return false;
+    }
+    std::u16string wide;
+    int32_t saved = 2;  // InvalidParameter: a path holding NUL cannot be named to the system
+    if (toUtf16NoNul(path, wide)) saved = sys.GdipSaveImageToFile(image, wide.c_str(), &pngEncoder, nullptr);
+    sys.GdipDisposeImage(image);
+    if (saved != 0) {
+        if (failure) *failure = std::string("GDI+ could not save the PNG (") + gdiplusStatusName(saved) + ")";
+        return false;
+    }
+    if (!fileExists(path)) {
+        if (failure) *failure = "the file is not there after saving";
+        return false;
+    }
+    return true;
+}
+
+void shot(const std::string& path, std::string* failure) {
+    const hDc screen = sys.GetDC(0);
+    const hDc memory = sys.CreateCompatibleDC(screen);
+    const hGdiObj bitmap = sys.CreateCompatibleBitmap(screen, 720, 618);
+    const hGdiObj replaced = sys.SelectObject(memory, bitmap);
+    renderTo(memory);
+    savePNG(bitmap, path, failure);
+    sys.SelectObject(memory, replaced);
+    sys.DeleteObject(bitmap);
+    sys.DeleteDC(memory);
+    sys.ReleaseDC(0, screen);
+}
 
 bool fileExists(const std::string& path) {
     std::error_code ec;
@@ -61,5 +164,13 @@ int runMain(const std::vector<std::string>& args) {
     setupPath = resolveSetup(opts.setup);
 
     gdiplusSession gdiplus;
-    return 0;
+    slideImages[0] = prepareSlide(loadImage(slideJpegA));
+    slideImages[1] = prepareSlide(loadImage(slideJpegB));
+    logoImage = loadImage(logoPng);
+
+    if (!opts.shot.empty()) return runCapture(opts);
+
+    const windowRun run = runWindow(opts.selftest);
+    if (opts.selftest) selftestReport(run);  // a window never made never painted: FAIL, status 1
+    return run.opened ? 0 : 1;
 }

@@ -85,9 +85,9 @@ void* bindProc(libraryId id, const char* name) {
 #define ORV_FN(lib, ret, name, params, args)                                       \
     ret ORV_STDCALL lazy_##name params {                                           \
         using fnType = ret(ORV_STDCALL*) params;                                   \
-        static const fnType fn = reinterpret_cast<fnType>(bindProc(lib_##lib, #name)); \
-        if (!fn) return static_cast<ret>(0);                                                   \
-        return fn args;                                                            \
+        static const fnType bound_ = reinterpret_cast<fnType>(bindProc(lib_##lib, #name)); \
+        if (!bound_) return static_cast<ret>(0);                                                 \
+        return bound_ args;                                                        \
     }
 #include "platform_funcs.inc"
 #undef ORV_FN
