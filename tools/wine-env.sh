@@ -12,4 +12,7 @@ orv_wine_prefix() {
     WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE64" wineboot --init >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w || true
   fi
+  # Keep one server up between the many short runs of a test, rather than
+  # letting each run start and stop its own.
+  /usr/lib/wine/wineserver -p300 2>/dev/null || true
 }
