@@ -143,7 +143,9 @@ windowRun runWindow(bool selftest) {
     cls.hIconSm = run.small;
     if (sys.RegisterClassExW(&cls) == 0) return run;
 
-    const point origin = windowOrigin(sys.GetSystemMetrics(SM_CXSCREEN), sys.GetSystemMetrics(SM_CYSCREEN));
+    const int32_t screenWidth = sys.GetSystemMetrics(SM_CXSCREEN);
+    const int32_t screenHeight = sys.GetSystemMetrics(SM_CYSCREEN);
+    const point origin = windowOrigin(screenWidth, screenHeight);
     mainWnd = sys.CreateWindowExW(WS_EX_APPWINDOW, className, u"Orvenly Setup", WS_POPUP | WS_VISIBLE, origin.x,
                                   origin.y, windowWidth, windowHeight, 0, 0, module, nullptr);
     if (mainWnd == 0) return run;
