@@ -46,11 +46,13 @@ step "fuzz command line (60 s)" bash tests/fuzz/run.sh build/fuzz 60
 step "build mingw64" bash tools/build-windows.sh mingw64
 step "build mingw32" bash tools/build-windows.sh mingw32
 
-for t in tests/release/*.sh; do
-  step "release: $(basename "$t")" bash "$t" build/mingw32/win32setup.exe
-done
-for t in tests/e2e/*.sh; do
-  step "e2e: $(basename "$t")" bash "$t" build/mingw64/win32setup.exe
+step "release: PE form of the 32-bit build" bash tests/release/check_pe.sh build/mingw32/win32setup.exe
+step "release: resources (32-bit)" bash tests/release/check_resources.sh build/mingw32/win32setup.exe
+step "release: resources (64-bit)" bash tests/release/check_resources.sh build/mingw64/win32setup.exe
+step "release: artwork formats" /usr/bin/python3 tests/release/check_assets.py
+
+for t in cli capture planted window; do
+  step "e2e: $t" bash "tests/e2e/$t.sh" build/mingw64/win32setup.exe
 done
 
 echo

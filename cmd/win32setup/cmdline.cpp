@@ -10,8 +10,8 @@
 #include "cmdline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "text.h"
@@ -255,15 +255,49 @@ struct bigUint {
 // only matter as "something follows", which one extra digit 1 records.
 constexpr size_t maxKeptDigits = 800;
 
+double doubleFromBits(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+constexpr uint64_t signBit = uint64_t(1) << 63;
+constexpr uint64_t infinityBits = uint64_t(0x7FF) << 52;
+
+// mant * 2^exp2, a value that is exact in a double unless it is too large
+// (mant <= 2^53; a mantissa below 2^52 only with the subnormal exponent).
+// Built bit by bit: no floating-point arithmetic, whose precision is not the
+// same on every target.
+double assembleDouble(bool neg, uint64_t mant, long exp2, bool& overflow) {
+    uint64_t bits = 0;
+    overflow = false;
+    if (mant >= uint64_t(1) << 53) {  // a rounding carry: 2^53 exactly
+        mant >>= 1;
+        ++exp2;
+    }
+    if (mant >= uint64_t(1) << 52) {
+        const long biased = exp2 + 52 + 1023;
+        if (biased >= 0x7FF) {
+            overflow = true;
+            bits = infinityBits;
+        } else {
+            bits = (static_cast<uint64_t>(biased) << 52) | (mant & ((uint64_t(1) << 52) - 1));
+        }
+    } else {
+        bits = mant;  // subnormal or zero: exp2 is -1074
+    }
+    return doubleFromBits(neg ? bits | signBit : bits);
+}
+
 // 0.<digits> * 10^dp, rounded to the nearest double (ties to even).
 // `digits` has no leading zero. Sets `overflow` when the result is infinite.
 double decimalToDouble(const std::string& digits, long dp, bool neg, bool& overflow) {
     overflow = false;
-    const double zero = neg ? -0.0 : 0.0;
+    const double zero = doubleFromBits(neg ? signBit : 0);
     if (digits.empty()) return zero;
     if (dp > 310) {
         overflow = true;
-        return neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return doubleFromBits(neg ? infinityBits | signBit : infinityBits);
     }
     if (dp < -330) return zero;
 
@@ -321,9 +355,7 @@ double decimalToDouble(const std::string& digits, long dp, bool neg, bool& overf
         roundUp = rem > half || (rem == half && (sticky || (mant & 1)));
     }
     if (roundUp) ++mant;
-    const double magnitude = std::ldexp(static_cast<double>(mant), static_cast<int>(shift - s));
-    overflow = std::isinf(magnitude);
-    return neg ? -magnitude : magnitude;
+    return assembleDouble(neg, mant, shift - s, overflow);
 }
 
 // Hexadecimal mantissa * 2^exp, `trunc` when non-zero bits were dropped from
@@ -362,15 +394,13 @@ double hexToDouble(uint64_t mantissa, int64_t exp, bool neg, bool trunc, bool& o
     }
     if ((mantissa >> mantBits) == 0) exp = bias;  // subnormal or zero
     overflow = exp > maxExp;
-    double magnitude;
     if (overflow) {
-        magnitude = std::numeric_limits<double>::infinity();
-    } else if ((mantissa >> mantBits) == 0) {
-        magnitude = std::ldexp(static_cast<double>(mantissa), -1074);
-    } else {
-        magnitude = std::ldexp(static_cast<double>(mantissa), static_cast<int>(exp - mantBits));
+        mantissa = uint64_t(1) << mantBits;
+        exp = maxExp + 1;
     }
-    return neg ? -magnitude : magnitude;
+    uint64_t bits = mantissa & ((uint64_t(1) << mantBits) - 1);
+    bits |= static_cast<uint64_t>((exp - bias) & 0x7FF) << mantBits;
+    return doubleFromBits(neg ? bits | signBit : bits);
 }
 
 size_t commonPrefixIgnoreCase(const std::string& s, size_t from, const char* word) {

@@ -490,6 +490,15 @@ std::string exactTimesPowerOfHalf(unsigned k, int n) {
     return digits;
 }
 
+TEST(ParseArgs, FloatExponentStopsGrowingPastFiveDigits) {
+    // The exponent 100010 counts as 10000: the value stays far below the
+    // least subnormal although the digits alone would make it 1e9.
+    const std::string tiny = "0." + std::string(100000, '0') + "1e100010";
+    const parseResult r = parseArgs({"p", "-slidep", tiny});
+    EXPECT_EQ(r.outcome, parseOutcome::run);
+    expectSameDouble(0.0, r.opts.slidep);
+}
+
 TEST(ParseArgs, FloatValuesHalfwayBetweenDoublesWithManyDigits) {
     const double minSub = std::numeric_limits<double>::denorm_min();
     const std::string beyondPrecision = std::string(2000, '0') + "1";
