@@ -6,8 +6,10 @@ dir=$1
 secs=$2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
+found=0
 for bin in "$dir"/fuzz_*; do
   [ -x "$bin" ] || continue
+  found=1
   name=$(basename "$bin")
   corpus=$(mktemp -d)
   seeds="$here/corpus_${name#fuzz_}"
@@ -20,4 +22,5 @@ for bin in "$dir"/fuzz_*; do
   fi
   rm -rf "$corpus" "$corpus.log"
 done
+((found)) || { echo "no fuzz targets in $dir"; exit 1; }
 exit $status
