@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +284,7 @@ TEST_F(EntryTest, SelfTestFailureLine) {
     const std::string file = (dir / "out.txt").string();
     EXPECT_EXIT(
         {
+            std::fflush(stdout);  // what the child printed before stays out of the file
             const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, STDOUT_FILENO);
             runMain({"win32setup", "-selftest"});
