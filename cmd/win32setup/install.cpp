@@ -52,7 +52,7 @@ constexpr int folderAttempts = 8;
 
 // Bytes per write. Each written range is dropped from the working set right
 // away, so this also bounds how much of the package stays resident.
-constexpr size_t writeChunk = size_t(4) << 20;
+constexpr size_t writeChunk = size_t(1) << 20;
 
 bool validHandle(uintptr_t h) { return h != 0 && h != INVALID_HANDLE_VALUE; }
 

@@ -368,11 +368,29 @@ TEST_F(InstallTest, FolderIsProtectedFromItsCreationAndHeldUntilCleanup) {
         if (sa) seen = *sa;
         return mk(p, sa);
     };
+    uint32_t holdShare = 0, holdFlags = 0, fileDisposition = 0, fileShare = 0xFF;
+    uintptr_t hold = 0;
+    fakes.CreateFileW = [&, open = fakes.CreateFileW](const char16_t* p, uint32_t a, uint32_t s, securityAttributes* sa,
+                                                      uint32_t d, uint32_t fl, uintptr_t t) {
+        const uintptr_t h = open(p, a, s, sa, d, fl, t);
+        if (fl & FILE_FLAG_BACKUP_SEMANTICS) {
+            holdShare = s, holdFlags = fl, hold = h;
+        } else {
+            fileDisposition = d, fileShare = s;
+        }
+        return h;
+    };
+    std::string dir;
+    bool folderThereWhenReleased = false;
+    fakes.CloseHandle = [&, close = fakes.CloseHandle](hProcessHandle h) {
+        if (h == hold) folderThereWhenReleased = fs::exists(dir);
+        return close(h);
+    };
+
     setupFile f = materializeSetup("");
     ASSERT_FALSE(f.error) << *f.error;
-    const std::string dir = fs::path(f.path).parent_path().string();
+    dir = fs::path(f.path).parent_path().string();
     const std::string descriptor = std::to_string(reinterpret_cast<uintptr_t>(&fakeDescriptor));
-
     const std::vector<std::string> calls = recordedCalls(
         {"ConvertStringSecurityDescriptorToSecurityDescriptorW", "CreateDirectoryW", "LocalFree", "CreateFileW"});
     ASSERT_EQ(calls.size(), 5u);
@@ -387,39 +405,17 @@ TEST_F(InstallTest, FolderIsProtectedFromItsCreationAndHeldUntilCleanup) {
     EXPECT_EQ(seen.nLength, sizeof(securityAttributes));
     EXPECT_EQ(seen.lpSecurityDescriptor, &fakeDescriptor);
     EXPECT_EQ(seen.bInheritHandle, 0);
-
-    // The hold must not let anyone rename the folder away, and the package
-    // file must be new, never one found in place.
-    uint32_t holdShare = 0, holdFlags = 0, fileDisposition = 0;
-    uintptr_t hold = 0;
-    resetPlatformFakes();
-    installFileFakes();
-    fakes.CreateFileW = [&, open = fakes.CreateFileW](const char16_t* p, uint32_t a, uint32_t s, securityAttributes* sa,
-                                                      uint32_t d, uint32_t fl, uintptr_t t) {
-        const uintptr_t h = open(p, a, s, sa, d, fl, t);
-        if (fl & FILE_FLAG_BACKUP_SEMANTICS) {
-            holdShare = s, holdFlags = fl, hold = h;
-        } else {
-            fileDisposition = d;
-        }
-        return h;
-    };
-    bool folderThereWhenReleased = false;
-    fakes.CloseHandle = [&, close = fakes.CloseHandle](hProcessHandle h) {
-        if (h == hold) folderThereWhenReleased = fs::exists(dir);
-        return close(h);
-    };
-    f.cleanup();
-    EXPECT_TRUE(folderThereWhenReleased) << "the hold is released before the folder is removed";
-    EXPECT_FALSE(fs::exists(dir));
-
-    setupFile g = materializeSetup("");
-    ASSERT_FALSE(g.error);
-    EXPECT_NE(hold, 0u);
+    // Nobody may rename the held folder away; the package file is new, never
+    // one found in place, and nobody writes to it beside us.
     EXPECT_EQ(holdShare & FILE_SHARE_DELETE, 0u);
     EXPECT_NE(holdFlags & FILE_FLAG_BACKUP_SEMANTICS, 0u);
     EXPECT_EQ(fileDisposition, CREATE_NEW);
-    g.cleanup();
+    EXPECT_EQ(fileShare, 0u);
+
+    EXPECT_EQ(openHandles, std::set<uintptr_t>{hold}) << "only the hold stays open until cleanup";
+    f.cleanup();
+    EXPECT_TRUE(folderThereWhenReleased) << "the hold is released before the folder is removed";
+    EXPECT_FALSE(fs::exists(dir));
 }
 
 TEST_F(InstallTest, TakenFolderNameIsRetriedWithAFreshOne) {
@@ -463,9 +459,9 @@ TEST_F(InstallTest, TwoRunsUseTwoFoldersAndEachCleanupRemovesItsOwn) {
     first.cleanup();
     EXPECT_FALSE(fs::exists(a));
     EXPECT_EQ(readFile(second.path).size(), payload.size());
+    fs::remove_all(b);  // gone already: cleanup still releases its hold, silently
     second.cleanup();
     EXPECT_FALSE(fs::exists(b));
-    second.cleanup();  // removing a folder that is gone already is no failure
 }
 
 TEST_F(InstallTest, ShortWritesAreContinuedAndEveryWrittenRangeLeavesTheWorkingSet) {
@@ -700,11 +696,17 @@ TEST_F(InstallTest, FailedStartGivesTheSystemsTextUsEnglishFirst) {
         ASSERT_TRUE(result.error);
         EXPECT_EQ(*result.error, r.expected);
         EXPECT_EQ(result.exitCode, 0u);
-        std::vector<std::string> expectedCalls;
-        for (uint32_t language : r.languages)
-            expectedCalls.push_back("FormatMessageW(12800, null, " + std::to_string(r.code) + ", " +
-                                    std::to_string(language) + ", &, 300, null)");
-        EXPECT_EQ(recordedCalls({"FormatMessageW"}), expectedCalls);
+        // From the system's table, ignoring inserts, into 300 UTF-16 units.
+        const std::vector<std::string> calls = recordedCalls({"FormatMessageW"});
+        ASSERT_EQ(calls.size(), r.languages.size());
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].rfind("FormatMessageW(12800, null, " + std::to_string(r.code) + ", " +
+                                         std::to_string(r.languages[i]) + ", ",
+                                     0),
+                      0u)
+                << calls[i];
+            EXPECT_EQ(calls[i].substr(calls[i].size() - 12), ", 300, null)") << calls[i];
+        }
         EXPECT_TRUE(recordedCalls({"WaitForSingleObject", "CloseHandle"}).empty());
     }
 }
