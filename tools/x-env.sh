@@ -18,18 +18,18 @@ orv_start_x() {
   xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; return 1; }
   # A server started before this display (or without one) would keep its
   # old idea of the screen; begin with a fresh one.
-  /usr/lib/wine/wineserver -k 2>/dev/null
-  /usr/lib/wine/wineserver -w 2>/dev/null
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE64" wineboot --init >/dev/null 2>&1
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE64" wineboot --init >/dev/null 2>&1 || true
   fi
-  /usr/lib/wine/wineserver -p60 2>/dev/null
+  /usr/lib/wine/wineserver -p60 2>/dev/null || true
   return 0
 }
 
 orv_stop_x() {
-  /usr/lib/wine/wineserver -k 2>/dev/null
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
   [ -n "${ORV_XVFB_PID:-}" ] && kill "$ORV_XVFB_PID" 2>/dev/null
   wait "$ORV_XVFB_PID" 2>/dev/null
   return 0

@@ -76,8 +76,23 @@ expect "Close ends with status 0 (got $status)" '((status == 0))'
 unset ORV_STANDIN_FAIL_ONCE ORV_STANDIN_FAIL_CODE
 
 # --- 3. No embedded package, an external file that does not exist --------------
+# The system reports the failed start in a message box of its own; a person
+# answers it, then the error screen is up.
 start "$plain" -setup 'C:\no\such\Orvenly-Setup.exe' || exit 1
 orv_click 620 580
+sleep 3
+orv_screenshot "$out/3-system-message.png"
+box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1)
+if [ -n "$box" ]; then
+  ok
+  # A click on the message gives it the keyboard; Return presses its OK.
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+  sleep 0.3
+  xdotool key --clearmodifiers Return
+else
+  bad "no system message for the failed start"
+fi
 orv_wait_screen error 30 "$out/3-error.png" && ok || bad "missing external package: no error screen"
 orv_click 480 583
 orv_wait_exit "$pid" 15
