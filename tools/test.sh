@@ -51,7 +51,7 @@ step "release: resources (32-bit)" bash tests/release/check_resources.sh build/m
 step "release: resources (64-bit)" bash tests/release/check_resources.sh build/mingw64/win32setup.exe
 step "release: artwork formats" /usr/bin/python3 tests/release/check_assets.py
 
-for t in cli capture planted window; do
+for t in cli capture planted window install; do
   step "e2e: $t" bash "tests/e2e/$t.sh" build/mingw64/win32setup.exe
 done
 
