@@ -7,6 +7,7 @@ set -uo pipefail
 exe=$(realpath "${1:-build/mingw64/win32setup.exe}")
 ORV_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 source "$ORV_ROOT/tools/x-env.sh"
+source "$ORV_ROOT/tools/drive.sh"
 out="$ORV_ROOT/build/e2e-window"
 rm -rf "$out"
 mkdir -p "$out"
@@ -36,26 +37,10 @@ start_window() {
   sleep 1.5  # first frames
 }
 
-pixel() {  # pixel FILE X Y -> "r,g,b"
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-near() {  # near "r,g,b" "r,g,b" TOL
-  local IFS=,
-  read -r a1 a2 a3 <<<"$1"
-  read -r b1 b2 b3 <<<"$2"
-  local t=$3
-  ((a1 - b1 <= t && b1 - a1 <= t && a2 - b2 <= t && b2 - a2 <= t && a3 - b3 <= t && b3 - a3 <= t))
-}
 expect_pixel() {  # expect_pixel NAME FILE X Y RGB TOL
   local got
-  got=$(pixel "$2" "$3" "$4")
-  if near "$got" "$5" "$6"; then ok; else bad "$1: pixel ($3,$4) is $got, want $5"; fi
-}
-wait_exit() {  # wait_exit PID SECONDS -> exit status, or 124
-  local pid=$1 n=$(($2 * 10))
-  while kill -0 "$pid" 2>/dev/null && ((n-- > 0)); do sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; return 124; fi
-  wait "$pid"
+  got=$(orv_pixel "$2" "$3" "$4")
+  if orv_near "$got" "$5" "$6"; then ok; else bad "$1: pixel ($3,$4) is $got, want $5"; fi
 }
 
 start_window || exit 1
@@ -100,7 +85,7 @@ read -r x y w h < <(orv_window_geometry "$wid")
 
 # Cancel closes the window; the process ends with status 0.
 xdotool mousemove $((650 + 480)) $((271 + 580)) click 1
-wait_exit "$win_pid" 10
+orv_wait_exit "$win_pid" 10
 status=$?
 ((status == 0)) && ok || bad "Cancel: exit status $status"
 
@@ -108,7 +93,7 @@ status=$?
 start_window || exit 1
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 xdotool key --window "$wid" alt+F4
-wait_exit "$win_pid" 10
+orv_wait_exit "$win_pid" 10
 status=$?
 ((status == 0)) && ok || bad "close command: exit status $status"
 
