@@ -110,5 +110,20 @@ orv_wait_exit "$pid" 15
 status=$?
 expect "dry run closes with status 0" '((status == 0))'
 
+# --- 5. Closing the window while the package runs ---------------------------------
+# The process ends at once with status 0; the job's task is not waited for
+# and nothing it still touches has been torn down.
+export ORV_STANDIN_DELAY_MS=6000
+start "$embedded" || exit 1
+orv_click 620 580
+sleep 2.5
+wid=$(orv_wait_window "Orvenly Setup")
+xdotool windowfocus "$wid" 2>/dev/null
+xdotool key --window "$wid" alt+F4
+orv_wait_exit "$pid" 15
+status=$?
+expect "closing during the install ends with status 0 (got $status)" '((status == 0))'
+unset ORV_STANDIN_DELAY_MS
+
 echo "install: $pass passed, $fail failed"
 ((fail == 0))
