@@ -72,8 +72,26 @@ orv_unix_path() { "$WINE64" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 orv_forget_install() {  # removes what an earlier install left
   "$WINE64" reg delete "$orv_uninstall_key" /f >/dev/null 2>&1
   rm -rf "$WINEPREFIX/drive_c/Program Files/Orvenly"
+  # A window closed while its package ran leaves the package's folder behind.
+  orv_setup_folders | while read -r d; do rm -rf "$d"; done
 }
 
 orv_setup_folders() {  # lists leftover orv-setup-* folders in the temp directory
   find "$WINEPREFIX/drive_c" -maxdepth 7 -type d -name 'orv-setup-*' 2>/dev/null
 }
+
+# For the screen tests: a fresh output folder build/e2e-NAME in $out, the
+# virtual screen (stopped when the script ends), and the pass/fail counters
+# with ok, bad and expect NAME CONDITION.
+orv_screen_test() {  # orv_screen_test NAME
+  out="$ORV_ROOT/build/e2e-$1"
+  rm -rf "$out"
+  mkdir -p "$out"
+  orv_start_x || exit 1
+  trap orv_stop_x EXIT
+  pass=0
+  fail=0
+}
+ok() { pass=$((pass + 1)); }
+bad() { fail=$((fail + 1)); echo "FAIL: $*"; }
+expect() { if eval "$2"; then ok; else bad "$1"; fi; }

@@ -10,17 +10,7 @@ plain=$(realpath "${1:-$ORV_ROOT/build/mingw64/win32setup.exe}")
 embedded=$(bash "$ORV_ROOT/tools/build-demo.sh") || { echo "FAIL: cannot build the demo"; exit 1; }
 source "$ORV_ROOT/tools/x-env.sh"
 source "$ORV_ROOT/tools/drive.sh"
-out="$ORV_ROOT/build/e2e-install"
-rm -rf "$out"
-mkdir -p "$out"
-orv_start_x || exit 1
-trap orv_stop_x EXIT
-
-pass=0
-fail=0
-ok() { pass=$((pass + 1)); }
-bad() { fail=$((fail + 1)); echo "FAIL: $*"; }
-expect() { if eval "$2"; then ok; else bad "$1"; fi; }
+orv_screen_test install
 
 start() {  # start EXE ARGS... (environment from the caller)
   "$WINE64" "$@" &

@@ -8,16 +8,7 @@ exe=$(realpath "${1:-build/mingw64/win32setup.exe}")
 ORV_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 source "$ORV_ROOT/tools/x-env.sh"
 source "$ORV_ROOT/tools/drive.sh"
-out="$ORV_ROOT/build/e2e-window"
-rm -rf "$out"
-mkdir -p "$out"
-orv_start_x || exit 1
-trap orv_stop_x EXIT
-
-pass=0
-fail=0
-ok() { pass=$((pass + 1)); }
-bad() { fail=$((fail + 1)); echo "FAIL: $*"; }
+orv_screen_test window
 
 # --- Self-test ---------------------------------------------------------------
 line=$("$WINE64" "$exe" -selftest)
